@@ -368,3 +368,18 @@ TEST_F(ReaderTest, InputWithoutDurationReportsMinusOne)
     EXPECT_EQ(reader.duration(), -1.0);
     EXPECT_TRUE(reader.hasVideo());
 }
+
+// Failed opens are logged with the address; passwords, typed as operators type them, are not.
+TEST(ReaderLog, AddressesAreLoggedWithoutTheirPassword)
+{
+    const char *cases[][2] = {
+        {"rtsp://admin:12345@10.77.0.2/live", "rtsp://admin:***@10.77.0.2/live"},
+        {"rtsp://admin:p@ss/w:rd@10.77.0.2:554/ch1", "rtsp://admin:***@10.77.0.2:554/ch1"},
+        {"rtsp://admin@10.77.0.2/live", "rtsp://admin@10.77.0.2/live"},
+        {"rtsp://10.77.0.2:554/live", "rtsp://10.77.0.2:554/live"},
+        {"rtsp://:secret@10.77.0.2/", "rtsp://:***@10.77.0.2/"},
+        {"/tmp/clip.mp4", "/tmp/clip.mp4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JXPlayerReader::redactedUrl(c[0]), QByteArray(c[1])) << c[0];
+}
