@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,13 +17,39 @@ namespace {
 constexpr double kMicroseconds = 1000000.0;
 // The bitrate is measured over windows of at least this many seconds.
 constexpr double kBitrateWindow = 1.0;
+
+QByteArray errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof text);
+    return QByteArray(text);
+}
 } // namespace
+
+QByteArray JXPlayerReader::redactedUrl(const QByteArray &url)
+{
+    // rtsp://user:password@host/...: the log may be sent in with a fault report. Operators
+    // type passwords with '/' and '@' in them unescaped, so the user information is taken
+    // to end at the last '@' of the whole address.
+    const int scheme = url.indexOf("://");
+    const int from = scheme < 0 ? 0 : scheme + 3;
+    const int at = url.lastIndexOf('@');
+    const int colon = url.indexOf(':', from);
+    if (at < from || colon < 0 || colon > at)
+        return url;
+    return url.left(colon + 1) + "***" + url.mid(at);
+}
 
 JXPlayerReader::JXPlayerReader() = default;
 
+// Only release() deletes a reader whose thread may still run, and it does so on a thread
+// that may wait for as long as that takes.
 JXPlayerReader::~JXPlayerReader()
 {
-    stop();
+    JXThread::halt(thread);
+    commands.clear();
+    videoPackets.clear();
+    audioPackets.clear();
 }
 
 int JXPlayerReader::start()
@@ -32,6 +60,7 @@ int JXPlayerReader::start()
     videoPackets.clear();
     audioPackets.clear();
     demuxFlushRequested = false;
+    wholeFramesWanted = false;
     JXThread::launch(thread,
                      new JXPlayerReaderThread(this, &JXPlayerReader::read, "JXPlayerReaderThread"));
     return 0;
@@ -39,7 +68,14 @@ int JXPlayerReader::start()
 
 void JXPlayerReader::stop()
 {
-    JXThread::halt(thread);
+    if (JXPlayerReaderThread *worker = thread.load()) {
+        worker->stop();
+        if (!_waitForThread(kStopWaitMs)) {
+            qDebug("reader thread still blocked after %d ms; left to end on its own", kStopWaitMs);
+            return;
+        }
+    }
+    JXThread::halt(thread); // the body has ended: this only joins and deletes
     commands.clear();
     videoPackets.clear();
     audioPackets.clear();
@@ -91,6 +127,16 @@ bool JXPlayerReader::isEOF()
     return eof;
 }
 
+void JXPlayerReader::waitForPacket(int kind, int milliseconds)
+{
+    (kind == kVideoKind ? videoPackets : audioPackets).waitForItem(milliseconds);
+}
+
+int JXPlayerReader::queuedPackets(int kind)
+{
+    return (kind == kVideoKind ? videoPackets : audioPackets).size();
+}
+
 void JXPlayerReader::copyCodecParameters(int kind, AVCodecContext *context)
 {
     std::lock_guard<std::mutex> guard(streamLock);
@@ -120,6 +166,7 @@ void JXPlayerReader::flush()
     if (_onReaderThread()) {
         if (formatContext)
             avformat_flush(formatContext);
+        joiner.reset();
     } else {
         demuxFlushRequested = true;
     }
@@ -144,7 +191,29 @@ void JXPlayerReader::setTimeout(double seconds)
 
 void JXPlayerReader::setObserver(JXPlayerReaderObserver *observer)
 {
+    std::lock_guard<std::mutex> guard(observerLock);
     this->observer = observer;
+}
+
+void JXPlayerReader::setProtocolWhitelist(const QByteArray &protocols)
+{
+    protocolWhitelist = protocols;
+}
+
+void JXPlayerReader::release(JXPlayerReader *reader)
+{
+    if (!reader)
+        return;
+    if (!JXThread::running(reader->thread)) {
+        delete reader;
+        return;
+    }
+    // The reader belongs to this thread from here. The join comes before the delete, since a
+    // subclass's part of the reader must outlive the body that calls into it.
+    std::thread([reader] {
+        JXThread::halt(reader->thread);
+        delete reader;
+    }).detach();
 }
 
 int JXPlayerReader::interruptCallback(void *opaque)
@@ -162,8 +231,10 @@ int JXPlayerReader::interruptCallback(void *opaque)
 void JXPlayerReader::read()
 {
     readerThreadId = std::this_thread::get_id();
-    if (_open() < 0) {
+    if (const int result = _open(); result < 0) {
         qDebug("open stream failure");
+        qDebug("open %s failed = %d, %s", redactedUrl(url).constData(), result,
+               errorText(result).constData());
         _close();
         _raise(JXPlayerReaderObserver::kOpenFailed);
         return;
@@ -174,8 +245,10 @@ void JXPlayerReader::read()
     ByteWindow window{JXThread::monotonic(), 0, 0};
     bool paused = false;
     while (!_stopRequested()) {
-        if (demuxFlushRequested.exchange(false))
+        if (demuxFlushRequested.exchange(false)) {
             avformat_flush(formatContext);
+            joiner.reset();
+        }
         if (_throttled())
             continue;
         if (seekRequested.exchange(false))
@@ -217,6 +290,11 @@ int JXPlayerReader::_readFrame(AVFormatContext *context, AVPacket *packet)
     return av_read_frame(context, packet);
 }
 
+int JXPlayerReader::_openInput(AVFormatContext **context, const char *url, AVDictionary **options)
+{
+    return avformat_open_input(context, url, nullptr, options);
+}
+
 int JXPlayerReader::_open()
 {
     formatContext = avformat_alloc_context();
@@ -231,7 +309,10 @@ int JXPlayerReader::_open()
     openStartTime = JXThread::monotonic();
     AVDictionary *options = nullptr;
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
-    const int result = avformat_open_input(&formatContext, url.constData(), nullptr, &options);
+    // Also binds every URL the demuxer opens later (a redirect, a transport), not just this one.
+    if (!protocolWhitelist.isEmpty())
+        av_dict_set(&options, "protocol_whitelist", protocolWhitelist.constData(), 0);
+    const int result = _openInput(&formatContext, url.constData(), &options);
     av_dict_free(&options);
     openStartTime = 0.0;
     if (result < 0)
@@ -239,7 +320,21 @@ int JXPlayerReader::_open()
 
     _selectStreams();
     duration_ = _streamDuration();
+    _choosePieces();
     return 0;
+}
+
+void JXPlayerReader::_choosePieces()
+{
+    // FFmpeg's H.264 parser finds a picture's end at the start of the next: one frame
+    // interval of delay on every picture of a live stream. Without it the depacketizer's
+    // pieces go to the joiner and on to a decoder that takes pictures in pieces. Other
+    // codecs (H.265 has no such decoder) and other inputs keep the parser.
+    AVStream *video = videoStream;
+    videoPieces = realtime && video && video->codecpar->codec_id == AV_CODEC_ID_H264 &&
+                  strcmp(formatContext->iformat->name, "rtsp") == 0 && !wholeFramesWanted;
+    if (videoPieces)
+        formatContext->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
 }
 
 void JXPlayerReader::_close()
@@ -332,11 +427,39 @@ void JXPlayerReader::_queuePacket(AVPacket *packet)
     AVStream *video = videoStream;
     AVStream *audio = audioStream;
     if (video && packet->stream_index == video->index) {
-        videoPackets.push(new JXPlayerPacket(packet, video->codecpar->codec_id,
-                                             JXPlayerPacket::kVideo, video->time_base));
+        _queueVideo(packet, video);
     } else if (audio && packet->stream_index == audio->index) {
-        audioPackets.push(new JXPlayerPacket(packet, audio->codecpar->codec_id,
-                                             JXPlayerPacket::kAudio, audio->time_base));
+        auto *sound = new JXPlayerPacket(packet, audio->codecpar->codec_id, JXPlayerPacket::kAudio,
+                                         audio->time_base);
+        sound->readAt = JXThread::monotonic();
+        audioPackets.push(sound);
+    }
+}
+
+void JXPlayerReader::_queueVideo(AVPacket *packet, AVStream *video)
+{
+    const int codec = video->codecpar->codec_id;
+    if (videoPieces && wholeFramesWanted) {
+        // The parser takes over from the next read on; it finds its own way in.
+        formatContext->flags &= ~(AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN);
+        joiner.reset();
+        videoPieces = false;
+    }
+    const double now = JXThread::monotonic();
+    if (!videoPieces) {
+        auto *whole = new JXPlayerPacket(packet, codec, JXPlayerPacket::kVideo, video->time_base);
+        whole->readAt = now;
+        videoPackets.push(whole);
+        return;
+    }
+    std::vector<AVPacket *> units;
+    joiner.push(packet, units);
+    for (AVPacket *unit : units) {
+        auto *piece = new JXPlayerPacket(unit, codec, JXPlayerPacket::kVideo, video->time_base);
+        piece->piece = true;
+        piece->readAt = now;
+        videoPackets.push(piece);
+        av_packet_free(&unit);
     }
 }
 
@@ -362,8 +485,20 @@ bool JXPlayerReader::_stopRequested() const
     return !JXThread::mayGoOn(thread);
 }
 
+bool JXPlayerReader::_waitForThread(int milliseconds)
+{
+    const double deadline = JXThread::monotonic() + milliseconds / 1000.0;
+    while (JXThread::running(thread)) {
+        if (JXThread::monotonic() >= deadline)
+            return false;
+        JXThread::msleep(1);
+    }
+    return true;
+}
+
 void JXPlayerReader::_raise(int event)
 {
-    if (JXPlayerReaderObserver *receiver = observer.load())
-        receiver->onReaderEvent(this, event);
+    std::lock_guard<std::mutex> guard(observerLock);
+    if (observer)
+        observer->onReaderEvent(this, event);
 }

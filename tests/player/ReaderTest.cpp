@@ -7,11 +7,14 @@
 
 #include "JXPlayer/JXPlayerReader.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -283,9 +286,100 @@ TEST_F(ReaderTest, WithoutTimeoutAnUnansweredOpenWaitsUntilStopped)
     EXPECT_FALSE(reader.isRunning());
 }
 
+// Protocols of an RTSP session only: a file, a FIFO (whose open would block for good) and
+// a pipe all fail at once.
+TEST_F(ReaderTest, AProtocolWhitelistKeepsTheDemuxerOffFilesAndPipes)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("stream.fifo");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    const QString media = TestMedia::path("av.mp4");
+    for (const QString &url : {media, "file:" + media, fifo, QString("pipe:0")}) {
+        JXPlayerReader limited;
+        EventRecorder seen;
+        limited.setProtocolWhitelist("tcp,udp,rtp");
+        limited.setUrl(url.toUtf8());
+        limited.setObserver(&seen);
+        limited.start();
+        EXPECT_TRUE(seen.waitFor(Obs::kOpenFailed, 1, 3)) << url.toStdString();
+        EXPECT_EQ(seen.count(Obs::kOpened), 0);
+        limited.stop();
+        EXPECT_FALSE(limited.isRunning());
+    }
+}
+
+// An open blocked where the interrupt callback cannot reach it (a name lookup, a FIFO),
+// until the test lets it go.
+class BlockedOpenReader : public JXPlayerReader
+{
+public:
+    std::atomic<bool> entered{false};
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> *freed = nullptr;
+    ~BlockedOpenReader() override { *freed = true; }
+
+protected:
+    int _openInput(AVFormatContext **context, const char *, AVDictionary **) override
+    {
+        entered = true;
+        while (!letGo)
+            QThread::msleep(1);
+        avformat_free_context(*context);
+        *context = nullptr;
+        return AVERROR_EXIT;
+    }
+};
+
+TEST(ReaderStopTest, AReaderBlockedInItsOpenIsLeftRunningAndFreedWhenItEnds)
+{
+    std::atomic<bool> freed{false};
+    auto *reader = new BlockedOpenReader;
+    reader->freed = &freed;
+    EventRecorder seen;
+    reader->setUrl("rtsp://camera.invalid/live");
+    reader->setObserver(&seen);
+    reader->start();
+    const double deadline = steadyNow() + 5;
+    while (!reader->entered && steadyNow() < deadline)
+        QThread::msleep(1);
+    ASSERT_TRUE(reader->entered) << "the reader thread never began its open";
+
+    const double began = steadyNow();
+    reader->setObserver(nullptr);
+    reader->stop();
+    JXPlayerReader::release(reader);
+    const double took = steadyNow() - began;
+    EXPECT_LT(took, 1.0);
+    QThread::msleep(200);
+    EXPECT_FALSE(freed) << "freed while its thread still ran";
+
+    reader->letGo = true;
+    const double freedBy = steadyNow() + 5;
+    while (!freed && steadyNow() < freedBy)
+        QThread::msleep(1);
+    EXPECT_TRUE(freed) << "never freed after its thread ended";
+    EXPECT_TRUE(seen.events().empty()) << "an event reached an observer that was cleared";
+    printf("[ figures ] stop and release of a blocked reader: %.1f ms\n", took * 1000);
+}
+
 TEST_F(ReaderTest, InputWithoutDurationReportsMinusOne)
 {
     open("noduration.h264");
     EXPECT_EQ(reader.duration(), -1.0);
     EXPECT_TRUE(reader.hasVideo());
+}
+
+// Failed opens are logged with the address; passwords, typed as operators type them, are not.
+TEST(ReaderLog, AddressesAreLoggedWithoutTheirPassword)
+{
+    const char *cases[][2] = {
+        {"rtsp://admin:12345@10.77.0.2/live", "rtsp://admin:***@10.77.0.2/live"},
+        {"rtsp://admin:p@ss/w:rd@10.77.0.2:554/ch1", "rtsp://admin:***@10.77.0.2:554/ch1"},
+        {"rtsp://admin@10.77.0.2/live", "rtsp://admin@10.77.0.2/live"},
+        {"rtsp://10.77.0.2:554/live", "rtsp://10.77.0.2:554/live"},
+        {"rtsp://:secret@10.77.0.2/", "rtsp://:***@10.77.0.2/"},
+        {"/tmp/clip.mp4", "/tmp/clip.mp4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JXPlayerReader::redactedUrl(c[0]), QByteArray(c[1])) << c[0];
 }
